@@ -41,6 +41,7 @@ class Server : public ::testing::Test {
 };
 
 TEST_F(Server, ServesTheFeedAndTonightsLogOnly) {
+  limits.maxLogAnswerBytes = 12;
   start();
   EXPECT_EQ(httpGet(port, "/log.txt").status, 404) << "no log before the first record";
   files.files["log2026-12-06.txt"] = "first\r\nsecond\r\n";
@@ -48,7 +49,7 @@ TEST_F(Server, ServesTheFeedAndTonightsLogOnly) {
   feed.showStatus("first");
   testing::HttpAnswer log = httpGet(port, "/log.txt");
   EXPECT_EQ(log.status, 200);
-  EXPECT_EQ(log.body, "first\r\nsecond\r\n");
+  EXPECT_EQ(log.body, "second\r\n") << "the last whole lines within the bound";
   testing::HttpAnswer status = httpGet(port, "/status.json");
   EXPECT_EQ(status.headers["content-type"], "application/json");
   EXPECT_THAT(status.body, HasSubstr("\"records\":[\"first\"]"));
@@ -61,34 +62,63 @@ TEST_F(Server, ServesTheFeedAndTonightsLogOnly) {
   EXPECT_EQ(post.status, 405);
   EXPECT_EQ(post.headers["allow"], "GET, HEAD");
   EXPECT_EQ(httpGet(port, "/status.json", "", "HEAD").status, 200);
+  std::string ranges = "Range: bytes=0-";
+  for (int i = 0; i < 2600; ++i) ranges += ",0-";
+  testing::HttpAnswer ranged = httpGet(port, "/log.txt", ranges + "\r\n");
+  EXPECT_EQ(ranged.status, 200) << "a Range is ignored: one copy of the page, never thousands";
+  EXPECT_EQ(ranged.body, "second\r\n");
 }
 
 // The token's way in (header, query, cookie) is tried on the real binary
-// end to end; here, that a refusal names the scheme it asks for.
-TEST_F(Server, ARefusalAsksForTheBearerToken) {
+// end to end; here, that a refusal names the scheme it asks for, and ends
+// the connection, also for a client that showed the token before.
+TEST_F(Server, ARefusalAsksForTheBearerTokenAndCloses) {
   start("s3cret-token-0123456789");
-  testing::HttpAnswer refused = httpGet(port, "/status.json");
+  HttpConnection stranger(port, 3s), client(port, 3s);
+  testing::HttpAnswer refused = stranger.request("GET", "/status.json");
   EXPECT_EQ(refused.status, 401);
   EXPECT_EQ(refused.headers["www-authenticate"], "Bearer realm=\"vantrel\"");
+  EXPECT_TRUE(stranger.closedByServer());
+  ASSERT_EQ(client.request("GET", "/", "Authorization: Bearer s3cret-token-0123456789\r\n").status, 200);
+  EXPECT_EQ(client.request("GET", "/").status, 401);
+  EXPECT_TRUE(client.closedByServer());
 }
 
-// A client that trickles its request, or never ends it, loses its
-// connection at the request's deadline; the others are served meanwhile.
-TEST_F(Server, SlowClientIsCutOffAtTheDeadline) {
-  limits.requestTimeout = 600ms;
-  start();
+// A stranger that trickles its request loses its connection when the head
+// is due, long before an answer would be; a client that showed the token
+// keeps its place and is served meanwhile.
+TEST_F(Server, SlowStrangerIsCutOffWhenTheHeadIsDue) {
+  limits.maxClients = 1;
+  limits.headTimeout = 600ms;
+  start("s3cret-token-0123456789");
+  const std::string bearer = "Authorization: Bearer s3cret-token-0123456789\r\n";
+  HttpConnection client(port, 3s);
+  ASSERT_EQ(client.request("GET", "/status.json", bearer).status, 200);
   HttpConnection slow(port, 3s);
   auto began = std::chrono::steady_clock::now();
   ASSERT_TRUE(slow.send("GET / HTTP/1.1\r\n"));
   for (int i = 0; i < 4; ++i) {
     std::this_thread::sleep_for(100ms);
     slow.send("X-Slow: 1\r\n");
-    EXPECT_EQ(httpGet(port, "/status.json").status, 200);
+    EXPECT_EQ(client.request("GET", "/status.json", bearer).status, 200);
   }
   EXPECT_TRUE(slow.closedByServer());
   auto held = std::chrono::steady_clock::now() - began;
   EXPECT_GE(held, 550ms);
   EXPECT_LT(held, 2s);
+}
+
+// A client that asks for a long answer and never reads it loses its
+// connection when the answer is due: its thread neither waits nor spins on.
+TEST_F(Server, StalledReaderIsCutOffWhenTheAnswerIsDue) {
+  limits.maxClients = 1;
+  limits.requestTimeout = 500ms;
+  start();
+  files.files["log2026-12-06.txt"] = std::string(16'000'000, 'x');
+  HttpConnection stalled(port);
+  ASSERT_TRUE(stalled.send("GET /log.txt HTTP/1.1\r\nHost: x\r\n\r\n"));
+  HttpConnection next(port, 3s);
+  EXPECT_EQ(next.request("GET", "/status.json").status, 200) << "the one thread is free again";
 }
 
 TEST_F(Server, OversizedRequestIsNotRead) {
@@ -104,23 +134,21 @@ TEST_F(Server, OversizedRequestIsNotRead) {
   EXPECT_EQ(httpGet(port, "/status.json").status, 200) << "the server goes on";
 }
 
-// With every place taken, a new client waits until one is free, then is served.
+// With every place taken, a new client's first request is answered at the
+// door; its next one waits until a place is free, then is served.
 TEST_F(Server, ClientsBeyondTheLimitWaitTheirTurn) {
   limits.maxClients = 2;
   start();
   HttpConnection a(port), b(port);
-  ASSERT_EQ(a.request("GET", "/status.json").status, 200);
-  ASSERT_EQ(b.request("GET", "/status.json").status, 200);
+  for (HttpConnection* taken : {&a, &b}) {  // the second request is served in a place
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(taken->request("GET", "/status.json").status, 200);
+  }
   HttpConnection c(port, 300ms);
-  ASSERT_TRUE(c.connected()) << "the system's queue takes it";
+  ASSERT_EQ(c.request("GET", "/status.json").status, 200);
   c.send("GET /status.json HTTP/1.1\r\nHost: x\r\n\r\n");
   EXPECT_EQ(c.read().status, 0) << "not served while two are connected";
   a.close();
-  HttpConnection patient(port, 3s);
-  patient.send("GET /status.json HTTP/1.1\r\nHost: x\r\n\r\n");
   EXPECT_EQ(c.read().status, 200) << "served when a place came free";
-  b.close();
-  EXPECT_EQ(patient.read().status, 200) << "and the next in turn";
 }
 
 }  // namespace
